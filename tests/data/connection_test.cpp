@@ -159,7 +159,8 @@ TEST(Connection, ForeignFilesAreLeftByteForByte)
 TEST(Connection, APasswordInALocationIsNeverShown)
 {
     QTemporaryDir dir;
-    const QString file = dir.path() + QStringLiteral("/a.mdb"), target = dir.path() + QStringLiteral("/b.mdb");
+    const QString file = dir.path() + QStringLiteral("/a.mdb"),
+                  target = dir.path() + QStringLiteral("/b.mdb");
     Schema::createDatabaseFile(file, false);
     const QStringList locations = {
         QStringLiteral("postgresql://buero:geheim1@host/tv?x=1"),
@@ -172,8 +173,10 @@ TEST(Connection, APasswordInALocationIsNeverShown)
         for (const QStringList &args :
              {QStringList{QStringLiteral("query"), QStringLiteral("select 1"), QStringLiteral("--db"), l},
               QStringList{QStringLiteral("init-db"), QStringLiteral("--db"), l},
-              QStringList{QStringLiteral("copy-db"), QStringLiteral("--from"), l, QStringLiteral("--to"), target},
-              QStringList{QStringLiteral("copy-db"), QStringLiteral("--from"), file, QStringLiteral("--to"), l}}) {
+              QStringList{QStringLiteral("copy-db"), QStringLiteral("--from"), l, QStringLiteral("--to"),
+                          target},
+              QStringList{QStringLiteral("copy-db"), QStringLiteral("--from"), file, QStringLiteral("--to"),
+                          l}}) {
             const CommandRun r = tavirel(args);
             EXPECT_NE(r.status, 0) << qPrintable(args.join(u' '));
             EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("geheim1")))
@@ -181,7 +184,8 @@ TEST(Connection, APasswordInALocationIsNeverShown)
             EXPECT_FALSE(r.err.isEmpty()) << qPrintable(args.join(u' '));
         }
         ProgramFolderScope folder(dir.path());
-        IniFile(ProgramFolder::iniPath()).writeString(QStringLiteral("DATENBANK"), QStringLiteral("Verbindung"), l);
+        IniFile(ProgramFolder::iniPath())
+            .writeString(QStringLiteral("DATENBANK"), QStringLiteral("Verbindung"), l);
         TVexDaoDatabase conn;
         conn.setDatabase(ProgramFolder::databasePath());
         const QString msg = ERROR_OF(conn.Open());
