@@ -2,6 +2,9 @@
 // the messages of a missing file or engine.
 #include "data/engine.h"
 #include "data/programfolder.h"
+#include "data/schema.h"
+#include "data/settings.h"
+#include "tests/commandrun.h"
 #include "tests/dbfixture.h"
 
 #include <QCryptographicHash>
@@ -147,6 +150,48 @@ TEST(Connection, ForeignFilesAreLeftByteForByte)
         EXPECT_EQ(checksum(path), before) << path.toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), filesBefore) << "no journal left behind";
     }
+}
+
+// No message shows a password, wherever a location holding one is given:
+// on the command line in any form libpq knows (the scheme in capitals, a
+// broken host that libpq's own message repeats, keyword=value), to init-db
+// and copy-db, or in the settings file.
+TEST(Connection, APasswordInALocationIsNeverShown)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/a.mdb"),
+                  target = dir.path() + QStringLiteral("/b.mdb");
+    Schema::createDatabaseFile(file, false);
+    const QStringList locations = {
+        QStringLiteral("postgresql://buero:geheim1@host/tv?x=1"),
+        QStringLiteral("POSTGRESQL://buero:geheim1@localhost:1/tv"),
+        QStringLiteral("postgresql://buero:geheim1@[::1/tv"),
+        QStringLiteral("host=localhost port=1 password=geheim1 dbname=tv"),
+        QStringLiteral("host=localhost password='geheim1' dbname=tv"),
+    };
+    for (const QString &l : locations) {
+        for (const QStringList &args :
+             {QStringList{QStringLiteral("query"), QStringLiteral("select 1"), QStringLiteral("--db"), l},
+              QStringList{QStringLiteral("init-db"), QStringLiteral("--db"), l},
+              QStringList{QStringLiteral("copy-db"), QStringLiteral("--from"), l, QStringLiteral("--to"),
+                          target},
+              QStringList{QStringLiteral("copy-db"), QStringLiteral("--from"), file, QStringLiteral("--to"),
+                          l}}) {
+            const CommandRun r = tavirel(args);
+            EXPECT_NE(r.status, 0) << qPrintable(args.join(u' '));
+            EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("geheim1")))
+                << qPrintable(args.join(u' ')) << ": " << qPrintable(r.out + r.err);
+            EXPECT_FALSE(r.err.isEmpty()) << qPrintable(args.join(u' '));
+        }
+        ProgramFolderScope folder(dir.path());
+        IniFile(ProgramFolder::iniPath())
+            .writeString(QStringLiteral("DATENBANK"), QStringLiteral("Verbindung"), l);
+        TVexDaoDatabase conn;
+        conn.setDatabase(ProgramFolder::databasePath());
+        const QString msg = ERROR_OF(conn.Open());
+        EXPECT_FALSE(msg.isEmpty() || msg.contains(QStringLiteral("geheim1"))) << qPrintable(msg);
+    }
+    EXPECT_FALSE(QFile::exists(target)) << "no copy was made";
 }
 
 } // namespace
