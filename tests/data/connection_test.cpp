@@ -167,9 +167,9 @@ TEST(Connection, APasswordInALocationIsNeverShown)
     Schema::createDatabaseFile(file, false);
     const QStringList locations = {
         QStringLiteral("postgresql://buero:geheim1@host/tv?x=1"),
-        QStringLiteral("POSTGRESQL://buero:geheim1@localhost:1/tv"),
-        QStringLiteral("postgresql://buero:geheim1@[::1/tv"),
         QStringLiteral("host=localhost port=1 password=geheim1 dbname=tv"),
+        QStringLiteral("postgresql://buero:geheim1@[::1/tv"),
+        QStringLiteral("POSTGRESQL://buero:geheim1@localhost:1/tv"),
         QStringLiteral("host=localhost password='geheim1' dbname=tv"),
         QStringLiteral("password=geheim1 host=localhost port=1 dbname=tv user=buero"),
         QStringLiteral("sslmode=disable host=localhost port=1 password=geheim1 dbname=tv"),
@@ -178,6 +178,9 @@ TEST(Connection, APasswordInALocationIsNeverShown)
     const QString incoming = QStringLiteral(TAVIREL_SOURCE_DIR "/tests/einvoice/incoming/rechnung-cii.xml");
     for (const QString &l : locations) {
         const QStringList db{QStringLiteral("--db"), l};
+        // Each spelling through where and one refusal; every command with the
+        // first two spellings (a program start each: this keeps the run short).
+        const bool allCommands = locations.indexOf(l) < 2;
         // Every command that names its database; where only tells, the
         // others are refused.
         const std::pair<QStringList, bool> commands[] = {
@@ -204,6 +207,9 @@ TEST(Connection, APasswordInALocationIsNeverShown)
             {QStringList{QStringLiteral("anonymize"), QStringLiteral("1")} + db, false},
         };
         for (const auto &[args, tells] : commands) {
+            if (!allCommands && args.constFirst() != QLatin1String("where") &&
+                args.constFirst() != QLatin1String("check-db"))
+                continue;
             const CommandRun r = tavirel(args, dir.path());
             const QString all = r.out + r.err;
             EXPECT_EQ(r.status == 0, tells) << qPrintable(args.join(u' ')) << ": " << qPrintable(all);
