@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Datei › Einstellungen …" and the set-up assistant of a new firm: what is
+// typed goes into the files the program reads, hand edits stay, and what is
+// typed wrong is named and not written.
+#include "app/letterheadpreview.h"
+#include "app/tfeinstellungen.h"
+
+#include "base/textfiles.h"
+#include "data/programvalues.h"
+#include "data/samplefirm.h"
+#include "data/settings.h"
+#include "einvoice/sellerdata.h"
+#include "tests/windowfixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+namespace {
+
+class SettingsWindow : public WindowFixture
+{
+  protected:
+    QString ini() const { return db->folder() + QStringLiteral("/tavirel.ini"); }
+    QString key(const char *section, const char *name) const
+    {
+        return IniFile(ini()).readString(QString::fromLatin1(section), QString::fromLatin1(name));
+    }
+    QStringList lines(const char *file) const
+    {
+        return TextFiles::loadLines(db->folder() + QLatin1Char('/') + QString::fromLatin1(file));
+    }
+    static void type(TFEinstellungen &w, const char *section, const char *name, const QString &text)
+    {
+        QLineEdit *e = w.edit(QString::fromLatin1(section), QString::fromLatin1(name));
+        ASSERT_NE(e, nullptr) << section << "/" << name;
+        e->setText(text);
+    }
+    // A firm as a new user types it.
+    static void typeFirm(TFEinstellungen &w)
+    {
+        type(w, "ERechnung", "Firma", QStringLiteral("Elektro Brandt"));
+        type(w, "ERechnung", "Strasse", QStringLiteral("Wilhelmshöher Allee 145"));
+        type(w, "ERechnung", "PLZ", QStringLiteral("34121"));
+        type(w, "ERechnung", "Ort", QStringLiteral("Kassel"));
+        type(w, "ERechnung", "Telefon", QStringLiteral("0561 123456"));
+        type(w, "ERechnung", "EMail", QStringLiteral("info@elektro-brandt.de"));
+        type(w, "ERechnung", "Steuernummer", QStringLiteral("026 241 47118"));
+        type(w, "ERechnung", "IBAN", QStringLiteral("DE02 1203 0000 0000 2020 51"));
+        type(w, "ERechnung", "BIC", QStringLiteral("BYLADEM1001"));
+        type(w, "ERechnung", "Bank", QStringLiteral("DKB"));
+    }
+    void TearDown() override
+    {
+        ProgramValues::instance().UstId.clear();
+        ProgramValues::instance().Steuer = Tax::Settings();
+        WindowFixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsWindow, WhatIsTypedGoesIntoTheFilesAndHandEditsStay)
+{
+    TextFiles::saveLines(ini(), {QStringLiteral("; von Hand"), QStringLiteral("[ERechnung]"),
+                                 QStringLiteral("Firma=Alt"), QStringLiteral("Eigenes=bleibt"),
+                                 QStringLiteral("[Mahnwesen]"), QStringLiteral("Abstand=21")});
+    TextFiles::saveLines(db->folder() + QStringLiteral("/Fuss2.txt"), {QStringLiteral("von Hand")});
+    TFEinstellungen w;
+    ASSERT_NE(w.Seiten, nullptr);
+    EXPECT_EQ(w.Seiten->count(), 7);
+    EXPECT_EQ(w.edit(QStringLiteral("ERechnung"), QStringLiteral("Firma"))->text(), QStringLiteral("Alt"));
+    EXPECT_EQ(w.edit(QStringLiteral("Mahnwesen"), QStringLiteral("Abstand"))->text(), QStringLiteral("21"));
+    EXPECT_EQ(w.text(QStringLiteral("Fuss2.txt"))->toPlainText(), QStringLiteral("von Hand"));
+
+    typeFirm(w);
+    type(w, "ERechnung", "UStIdNr", QStringLiteral("DE284716398"));
+    type(w, "Vorgaenge", "Zahlungsziel", QStringLiteral("14"));
+    type(w, "Nummernkreise", "R", QStringLiteral("2026001"));
+    w.cbSteuerfall->setCurrentIndex(1);
+    w.text(QStringLiteral("Fuss1.txt"))->setPlainText(QStringLiteral("Elektro Brandt\nKassel"));
+    ASSERT_TRUE(w.save());
+    EXPECT_TRUE(messages().isEmpty()) << messages().toStdString();
+
+    EXPECT_EQ(key("ERechnung", "Firma"), QStringLiteral("Elektro Brandt"));
+    EXPECT_EQ(key("ERechnung", "IBAN"), QStringLiteral("DE02 1203 0000 0000 2020 51"));
+    EXPECT_EQ(key("UST", "ID"), QStringLiteral("DE284716398")) << "the print's number: the VAT id";
+    EXPECT_EQ(key("Vorgaenge", "Zahlungsziel"), QStringLiteral("14"));
+    EXPECT_EQ(key("Nummernkreise", "R"), QStringLiteral("2026001"));
+    EXPECT_EQ(key("Steuer", "Kleinunternehmer"), QStringLiteral("1"));
+    EXPECT_EQ(ProgramValues::instance().UstId, QStringLiteral("DE284716398")) << "in force at once";
+    EXPECT_TRUE(ProgramValues::instance().Steuer.smallBusiness);
+    const QStringList written = lines("tavirel.ini");
+    EXPECT_EQ(written.first(), QStringLiteral("; von Hand"));
+    EXPECT_TRUE(written.contains(QStringLiteral("Eigenes=bleibt")));
+    EXPECT_TRUE(written.contains(QStringLiteral("Abstand=21")));
+    EXPECT_EQ(lines("Fuss1.txt"), (QStringList{QStringLiteral("Elektro Brandt"), QStringLiteral("Kassel")}));
+    EXPECT_EQ(lines("Fuss2.txt"), QStringList{QStringLiteral("von Hand")});
+    EXPECT_FALSE(QFile::exists(db->folder() + QStringLiteral("/Fuss3.txt")))
+        << "an untouched file is not made";
+    EXPECT_EQ(SellerData::read(ini()).missingOnInvoice(), QStringList());
+}
+
+TEST_F(SettingsWindow, WhatIsTypedWrongIsNamedAndNothingIsWritten)
+{
+    struct Case
+    {
+        const char *section, *key, *text, *message;
+    };
+    const Case cases[] = {
+        {"ERechnung", "IBAN", "DE02 1203 0000 0000 2020 52",
+         "Die IBAN \"DE02 1203 0000 0000 2020 52\" ist ungültig"},
+        {"ERechnung", "UStIdNr", "DE284716393", "DE284716393"},
+        {"ERechnung", "Steuernummer", "12/345", "10 bis 13 Ziffern"},
+        {"ERechnung", "GlaeubigerID", "DE99ZZZ09999999999", "Gläubiger-Identifikationsnummer"},
+        {"ERechnung", "Land", "Deutschland", "kein Ländercode"},
+        {"ERechnung", "EMail", "info(at)brandt.de", "keine E-Mail-Adresse"},
+        {"Vorgaenge", "Zahlungsziel", "-3", "keine ganze Zahl von 0 bis 999"},
+        {"Mahnwesen", "Gebuehr2", "fünf", "kein Betrag in Euro"},
+        {"Mahnwesen", "Basiszins", "2026-13-01:1,2", "Basiszinssatz"},
+        {"DATENBANK", "Verbindung", "postgresql://buero:geheim@server/tavirel", "enthält ein Kennwort"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        QFile::remove(ini());
+        dialogs->clear();
+        TFEinstellungen w;
+        w.show();
+        type(w, c.section, c.key, QString::fromUtf8(c.text));
+        dialogs->answerMessage(Dialogs::Ok);
+        EXPECT_FALSE(w.save());
+        EXPECT_TRUE(lastMessage().contains(QString::fromUtf8(c.message))) << lastMessage().toStdString();
+        EXPECT_FALSE(QFile::exists(ini()));
+        QLineEdit *e = w.edit(QString::fromLatin1(c.section), QString::fromLatin1(c.key));
+        EXPECT_EQ(w.Seiten->currentWidget()->isAncestorOf(e), true) << "the page with the field is shown";
+    }
+    // The sample firm's own values pass every check.
+    QFile::remove(ini());
+    SampleFirm::write(db->folder());
+    dialogs->clear();
+    TFEinstellungen w;
+    EXPECT_TRUE(w.save()) << messages().toStdString();
+}
+
+// The assistant of a new firm: firm, bank, letterhead made from them, then
+// the documents; "Fertig" writes it all, "Später einrichten" nothing.
+TEST_F(SettingsWindow, TheAssistantMakesTheLetterheadFromTheFirmsData)
+{
+    {
+        TFEinstellungen later(TFEinstellungen::Mode::Assistant);
+        typeFirm(later);
+        later.btAbbrechen->click();
+        EXPECT_FALSE(QFile::exists(ini()));
+    }
+    TFEinstellungen w(TFEinstellungen::Mode::Assistant);
+    w.show();
+    ASSERT_NE(w.Schritte, nullptr);
+    EXPECT_EQ(w.Seiten, nullptr);
+    EXPECT_EQ(w.Schritt->text(), QStringLiteral("Schritt 1 von 4: Ihre Firma"));
+    EXPECT_FALSE(w.btOk->isVisible());
+    typeFirm(w);
+    w.btWeiter->click();
+    EXPECT_EQ(w.Schritt->text(), QStringLiteral("Schritt 2 von 4: Ihre Bankverbindung"));
+    w.btWeiter->click();
+    EXPECT_EQ(w.Schritt->text(), QStringLiteral("Schritt 3 von 4: Ihr Briefkopf"));
+    EXPECT_EQ(w.eName->text(), QStringLiteral("Elektro Brandt"));
+    EXPECT_EQ(w.eAbsender->text(), QStringLiteral("Elektro Brandt · Wilhelmshöher Allee 145 · 34121 Kassel"));
+    EXPECT_EQ(w.text(QStringLiteral("Fuss3.txt"))->toPlainText(),
+              QStringLiteral("DKB\nIBAN:\nDE02 1203 0000 0000 2020 51\nBIC: BYLADEM1001"));
+    EXPECT_EQ(w.Vorschau->texts().footer[3], QStringLiteral("Steuernummer 026 241 47118"));
+    w.btWeiter->click();
+    EXPECT_EQ(w.Schritt->text(), QStringLiteral("Schritt 4 von 4: Ihre Vorgänge"));
+    EXPECT_TRUE(w.btOk->isVisible());
+    EXPECT_FALSE(w.btWeiter->isVisible());
+    w.btOk->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(lines("vorgang.txt").first(), QStringLiteral("Elektro Brandt"));
+    EXPECT_EQ(lines("vorgang.txt").size(), 9);
+    EXPECT_EQ(lines("vorgang1.txt"),
+              (QStringList{QStringLiteral("Wilhelmshöher Allee 145"), QStringLiteral("34121 Kassel"),
+                           QStringLiteral("Tel. 0561 123456"), QStringLiteral("info@elektro-brandt.de")}));
+    EXPECT_EQ(SellerData::read(ini()).invoiceWarning(), QString());
+    EXPECT_FALSE(SampleFirm::isInUse(db->folder()));
+}
