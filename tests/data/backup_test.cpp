@@ -81,7 +81,28 @@ TEST(DatabaseBackup, AServerIsBackedUpWithItsOwnTools)
     });
     EXPECT_TRUE(message.contains(QStringLiteral("pg_dump --format=custom"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("'postgresql://buero@server:5432/tavirel'")));
+    // Restored for the workstations' login, which must own the tables to use them.
+    EXPECT_TRUE(message.contains(QStringLiteral("pg_restore --no-owner --role=buero ")))
+        << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target.filePath(QStringLiteral("s.mdb"))));
+    // A password given is masked in the location and left out of the commands.
+    const struct
+    {
+        const char *location, *shown, *command, *role;
+    } cases[] = {
+        {"postgresql://buero:geheim1@server/tv", "postgresql://buero:***@server/tv",
+         "'postgresql://buero@server/tv'", "--role=buero"},
+        {"password=geheim1 host=server dbname=tv user=buero", "password=*** host=server dbname=tv user=buero",
+         "'host=server dbname=tv user=buero'", "--role=buero"},
+        {"host=server dbname=tv", "host=server dbname=tv", "'host=server dbname=tv'",
+         "--role=<Anmeldename der Arbeitsplätze>"},
+    };
+    for (const auto &c : cases) {
+        const QString advice = DatabaseBackup::serverAdvice(QString::fromUtf8(c.location));
+        EXPECT_FALSE(advice.contains(QStringLiteral("geheim1"))) << advice.toStdString();
+        for (const char *part : {c.shown, c.command, c.role})
+            EXPECT_TRUE(advice.contains(QString::fromUtf8(part))) << part << "\n" << advice.toStdString();
+    }
 }
 
 TEST(DatabaseBackup, TheReminderAfterAWeek)

@@ -60,13 +60,14 @@ TEST(Connection, MissingFileFallsBackToTheProgramFolder)
 
 TEST(Connection, MissingEngineIsReported)
 {
-    TestDb file;
+    TestDb file(false, TestDb::Kind::File);
     TVexDaoDatabase db;
     db.setDatabase(file.path());
     Engine::simulateMissingEngine(true);
     const QString msg = ERROR_OF(db.Open());
     Engine::simulateMissingEngine(false);
-    EXPECT_EQ(msg, QStringLiteral("You does not have Microsoft DAO installed ot it is an OLD Version!"));
+    EXPECT_EQ(msg, QStringLiteral("Dem Programm fehlt die Anbindung an Datenbankdateien (die Bibliothek SQLite 3); "
+                                  "bitte das Programm neu installieren"));
 }
 
 TEST(Connection, DatasetsNeedAConnectionAndAText)
@@ -159,14 +160,15 @@ TEST(Connection, ForeignFilesAreLeftByteForByte)
 }
 
 // No message shows a password, wherever a location holding one is given:
-// on the command line in any form libpq knows (the scheme in capitals, a
-// broken host that libpq's own message repeats, keyword=value), to init-db
-// and copy-db, or in the settings file.
+// to every command that names a location, in any form libpq knows (the
+// scheme in capitals, a broken host that libpq's own message repeats,
+// keyword=value with any keyword first), or in the settings file. A
+// keyword=value location is never taken for a file name.
 TEST(Connection, APasswordInALocationIsNeverShown)
 {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/a.mdb"),
-                  target = dir.path() + QStringLiteral("/b.mdb");
+                  target = dir.path() + QStringLiteral("/b.mdb"), out = dir.path() + QStringLiteral("/aus");
     Schema::createDatabaseFile(file, false);
     const QStringList locations = {
         QStringLiteral("postgresql://buero:geheim1@host/tv?x=1"),
@@ -174,20 +176,43 @@ TEST(Connection, APasswordInALocationIsNeverShown)
         QStringLiteral("postgresql://buero:geheim1@[::1/tv"),
         QStringLiteral("host=localhost port=1 password=geheim1 dbname=tv"),
         QStringLiteral("host=localhost password='geheim1' dbname=tv"),
+        QStringLiteral("password=geheim1 host=localhost port=1 dbname=tv user=buero"),
+        QStringLiteral("sslmode=disable host=localhost port=1 password=geheim1 dbname=tv"),
+        QStringLiteral("application_name=x connect_timeout=2 password=geheim1 dbname=tv"),
     };
+    const QString incoming = QStringLiteral(TAVIREL_SOURCE_DIR "/tests/einvoice/incoming/rechnung-cii.xml");
     for (const QString &l : locations) {
-        for (const QStringList &args :
-             {QStringList{QStringLiteral("query"), QStringLiteral("select 1"), QStringLiteral("--db"), l},
-              QStringList{QStringLiteral("init-db"), QStringLiteral("--db"), l},
-              QStringList{QStringLiteral("copy-db"), QStringLiteral("--from"), l, QStringLiteral("--to"),
-                          target},
-              QStringList{QStringLiteral("copy-db"), QStringLiteral("--from"), file, QStringLiteral("--to"),
-                          l}}) {
-            const CommandRun r = tavirel(args);
-            EXPECT_NE(r.status, 0) << qPrintable(args.join(u' '));
-            EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("geheim1")))
-                << qPrintable(args.join(u' ')) << ": " << qPrintable(r.out + r.err);
-            EXPECT_FALSE(r.err.isEmpty()) << qPrintable(args.join(u' '));
+        const QStringList db{QStringLiteral("--db"), l};
+        // Every command that names its database; where only tells, the
+        // others are refused.
+        const std::pair<QStringList, bool> commands[] = {
+            {QStringList{QStringLiteral("where")} + db, true},
+            {QStringList{QStringLiteral("backup"), target} + db, false},
+            {QStringList{QStringLiteral("check-db")} + db, false},
+            {QStringList{QStringLiteral("init-db")} + db, false},
+            {QStringList{QStringLiteral("query"), QStringLiteral("select 1")} + db, false},
+            {QStringList{QStringLiteral("copy-db"), QStringLiteral("--from"), l, QStringLiteral("--to"),
+                         target},
+             false},
+            {QStringList{QStringLiteral("copy-db"), QStringLiteral("--from"), file, QStringLiteral("--to"),
+                         l},
+             false},
+            {QStringList{QStringLiteral("dunning-run")} + db, false},
+            {QStringList{QStringLiteral("einvoice-import"), incoming} + db, false},
+            {QStringList{QStringLiteral("einvoice-export"), QStringLiteral("1"), out} + db, false},
+            {QStringList{QStringLiteral("export-list"), out} + db, false},
+            {QStringList{QStringLiteral("invoice-contracts"), QStringLiteral("M")} + db, false},
+            {QStringList{QStringLiteral("invoice-report"), QStringLiteral("alle"), out} + db, false},
+            {QStringList{QStringLiteral("pdf"), QStringLiteral("1"), out} + db, false},
+            {QStringList{QStringLiteral("xrechnung"), QStringLiteral("1"), out} + db, false},
+        };
+        for (const auto &[args, tells] : commands) {
+            const CommandRun r = tavirel(args, dir.path());
+            const QString all = r.out + r.err;
+            EXPECT_EQ(r.status == 0, tells) << qPrintable(args.join(u' ')) << ": " << qPrintable(all);
+            EXPECT_FALSE(all.contains(QStringLiteral("geheim1")))
+                << qPrintable(args.join(u' ')) << ": " << qPrintable(all);
+            EXPECT_FALSE(all.isEmpty()) << qPrintable(args.join(u' '));
         }
         ProgramFolderScope folder(dir.path());
         IniFile(ProgramFolder::iniPath())
@@ -198,6 +223,9 @@ TEST(Connection, APasswordInALocationIsNeverShown)
         EXPECT_FALSE(msg.isEmpty() || msg.contains(QStringLiteral("geheim1"))) << qPrintable(msg);
     }
     EXPECT_FALSE(QFile::exists(target)) << "no copy was made";
+    for (const QString &name : QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(name.contains(QStringLiteral("geheim1")))
+            << "a file named by a location: " << qPrintable(name);
 }
 
 } // namespace
